@@ -1,0 +1,158 @@
+#include "DbTestSupport.h"
+
+#include <QSqlDatabase>
+
+namespace tzsndmsg::db::test {
+namespace {
+
+TEST(ConnectionUrl, ParsesBothFormsAndRefusesOthers)
+{
+    auto sqlite = ConnectionUrl::parse("sqlite:///tmp/office%20one.db");
+    ASSERT_TRUE(sqlite);
+    EXPECT_EQ(sqlite->backend, Backend::Sqlite);
+    EXPECT_EQ(sqlite->path, QStringLiteral("/tmp/office one.db"));
+
+    auto pg = ConnectionUrl::parse("postgresql://anna:s%40cret@db.local:6543/office?schema=t_1");
+    ASSERT_TRUE(pg);
+    EXPECT_EQ(pg->backend, Backend::Postgres);
+    EXPECT_EQ(pg->user, QStringLiteral("anna"));
+    EXPECT_EQ(pg->password, QStringLiteral("s@cret"));
+    EXPECT_EQ(pg->host, QStringLiteral("db.local"));
+    EXPECT_EQ(pg->port, 6543);
+    EXPECT_EQ(pg->database, QStringLiteral("office"));
+    EXPECT_EQ(pg->schema, QStringLiteral("t_1"));
+    EXPECT_EQ(ConnectionUrl::parse("postgresql://u@h/db")->port, 5432);
+
+    for (const char* bad : {"", "office.db", "sqlite://relative.db", "mysql://u@h/db", "postgresql://u@h:5432/",
+                            "postgresql:///db"}) {
+        QString error;
+        EXPECT_FALSE(ConnectionUrl::parse(QString::fromLatin1(bad), &error)) << bad;
+        EXPECT_FALSE(error.isEmpty()) << bad;
+        EXPECT_FALSE(error.contains(u'\n')) << bad;
+        EXPECT_EQ(Database::open(QString::fromLatin1(bad)), nullptr) << bad;
+    }
+}
+
+TEST(DatabaseOpen, UnreachableDatabasesGiveAnErrorAndNoConnection)
+{
+    const QStringList before = QSqlDatabase::connectionNames();
+    for (const char* url : {"sqlite:///no/such/folder/x.db", "postgresql://postgres@127.0.0.1:1/postgres"}) {
+        QString error;
+        EXPECT_EQ(Database::open(QString::fromLatin1(url), &error), nullptr) << url;
+        EXPECT_FALSE(error.isEmpty()) << url;
+    }
+    EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+}
+
+TEST(ColumnTypeNames, MapDeclaredNames)
+{
+    // Covered through the databases below; the names the catalogues give are checked here.
+    EXPECT_EQ(adoTypeCode(ColumnType::Unknown), 0);
+    EXPECT_EQ(adoTypeCode(ColumnType::SmallInt), 2);
+    EXPECT_EQ(adoTypeCode(ColumnType::BigInt), 20);
+    EXPECT_EQ(adoTypeCode(ColumnType::Numeric), 131);
+    EXPECT_EQ(adoTypeCode(ColumnType::Boolean), 11);
+    EXPECT_EQ(adoTypeCode(ColumnType::Binary), 205);
+}
+
+class DatabaseTest : public DbTest {};
+
+TEST_P(DatabaseTest, DeclaredTypesAreReadBackFromTheSchema)
+{
+    createDomains();
+    run("CREATE TABLE TypTable (typID " + keyDecl() + ", a INTEGER, b SMALLINT, c BIGINT, d DOUBLE PRECISION, "
+        "e REAL, f NUMERIC(10,2), g BOOLEAN, h TEXT, i VARCHAR(20), j CHAR(3), k LONGTEXT, l DATETEXT, "
+        "m TIMETEXT, n " + dateTimeDecl() + ", o " + (isPostgres() ? "bytea" : "BLOB") + ", typLasMod TIMESTAMP(0))");
+    const struct {
+        const char* column;
+        ColumnType type;
+    } cases[] = {
+        {"typID", ColumnType::Integer}, {"A", ColumnType::Integer},    {"b", ColumnType::SmallInt},
+        {"c", ColumnType::BigInt},      {"d", ColumnType::Double},     {"e", ColumnType::Double},
+        {"f", ColumnType::Numeric},     {"g", ColumnType::Boolean},    {"h", ColumnType::Text},
+        {"i", ColumnType::Text},        {"j", ColumnType::Text},       {"k", ColumnType::LongText},
+        {"l", ColumnType::DateText},    {"m", ColumnType::TimeText},   {"n", ColumnType::DateTime},
+        {"o", ColumnType::Binary},      {"typLasMod", ColumnType::DateTime},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_db->columnType("typtable", QString::fromLatin1(c.column)), c.type) << c.column;
+    EXPECT_EQ(m_db->columnTypeByName("TypTable.typLasMod"), ColumnType::DateTime);
+    EXPECT_EQ(m_db->columnTypeByName("TYPLASMOD"), ColumnType::DateTime);
+    EXPECT_EQ(m_db->columnTypeByName("nothing"), ColumnType::Unknown);
+    EXPECT_EQ(m_db->columns("TYPTABLE").size(), 17);
+    EXPECT_TRUE(m_db->hasTable("TypTable"));
+    EXPECT_FALSE(m_db->hasTable("Other"));
+
+    // A table made after the first look is seen without being told.
+    run("CREATE TABLE Other (otherDat DATETEXT)");
+    EXPECT_TRUE(m_db->hasTable("other"));
+    EXPECT_EQ(m_db->columnTypeByName("otherdat"), ColumnType::DateText);
+}
+
+TEST_P(DatabaseTest, TransactionsAndScriptsAreAllOrNothing)
+{
+    run("CREATE TABLE T (x INTEGER)");
+    {
+        Transaction t(*m_db);
+        ASSERT_TRUE(t.ok());
+        EXPECT_TRUE(m_db->inTransaction());
+        run("INSERT INTO T VALUES (1)");
+    } // not committed: rolled back
+    EXPECT_FALSE(m_db->inTransaction());
+    EXPECT_EQ(m_db->scalar("SELECT count(*) FROM T").toLongLong(), 0);
+    {
+        Transaction t(*m_db);
+        run("INSERT INTO T VALUES (2)");
+        EXPECT_TRUE(t.commit());
+    }
+    EXPECT_EQ(m_db->scalar("SELECT count(*) FROM T").toLongLong(), 1);
+
+    QString error;
+    EXPECT_FALSE(m_db->execScript({"INSERT INTO T VALUES (3)", "INSERT INTO Missing VALUES (1)"}, &error));
+    EXPECT_TRUE(error.contains("Missing", Qt::CaseInsensitive)) << error.toStdString();
+    EXPECT_EQ(m_db->scalar("SELECT count(*) FROM T").toLongLong(), 1);
+    EXPECT_FALSE(m_db->inTransaction());
+}
+
+TEST_P(DatabaseTest, StatementsWithAndWithoutBoundValues)
+{
+    run("CREATE TABLE T (x INTEGER, s VARCHAR(50))");
+    // Without values nothing is taken for a placeholder, even inside a literal.
+    run("INSERT INTO T VALUES (1, 'what? :name')");
+    run("INSERT INTO T VALUES (?, ?)", {2, QStringLiteral("O'Brien ?")});
+    EXPECT_EQ(m_db->scalar("SELECT s FROM T WHERE x = 1").toString(), QStringLiteral("what? :name"));
+    EXPECT_EQ(m_db->scalar("SELECT s FROM T WHERE x = ?", {2}).toString(), QStringLiteral("O'Brien ?"));
+    EXPECT_FALSE(m_db->scalar("SELECT s FROM T WHERE x = 3").isValid());
+    int affected = 0;
+    QString error;
+    ASSERT_TRUE(m_db->exec("UPDATE T SET x = x + 10", &error, &affected)) << error.toStdString();
+    EXPECT_EQ(affected, 2);
+    EXPECT_FALSE(m_db->exec("UPDATE Missing SET x = 1", &error));
+    EXPECT_FALSE(error.isEmpty());
+    Recordset rs = m_db->query("SELECT * FROM Missing", &error);
+    EXPECT_FALSE(rs.isOpen());
+}
+
+TEST_P(DatabaseTest, EachConnectionIsItsOwnAndGoesAwayWithIt)
+{
+    const qsizetype before = QSqlDatabase::connectionNames().size();
+    run("CREATE TABLE T (x INTEGER)");
+    {
+        QString error;
+        auto second = Database::open(m_url, &error);
+        ASSERT_TRUE(second) << error.toStdString();
+        EXPECT_EQ(QSqlDatabase::connectionNames().size(), before + 1);
+        EXPECT_NE(second->handle().connectionName(), m_db->handle().connectionName());
+        run("INSERT INTO T VALUES (5)");
+        EXPECT_EQ(second->scalar("SELECT x FROM T").toLongLong(), 5); // sees the same database
+        EXPECT_TRUE(second->isOpen());
+        EXPECT_EQ(second->url(), m_url);
+        EXPECT_EQ(second->backend(), isPostgres() ? Backend::Postgres : Backend::Sqlite);
+    }
+    EXPECT_EQ(QSqlDatabase::connectionNames().size(), before);
+}
+
+TZ_DB_BACKENDS(DatabaseTest);
+
+} // namespace
+} // namespace tzsndmsg::db::test
