@@ -28,15 +28,27 @@ class Reader;
 
 enum class Backend { Sqlite, Postgres };
 
-// sqlite:///abs/path.db  or  postgresql://user[:password]@host:port/dbname[?schema=name]
+// How long a statement waits for another workstation's write (SQLite's busy wait, PostgreSQL's
+// lock wait) before it fails with "the database is busy", and how long a PostgreSQL statement
+// may run before the server, or failing that this side, ends it.
+constexpr int kDefaultBusyTimeoutMs = 30000;
+constexpr int kDefaultStatementTimeoutMs = 60000;
+
+// sqlite:///abs/path.db[?busy_timeout=ms]  or
+// postgresql://user[:password]@host:port/dbname[?schema=name&busy_timeout=ms&statement_timeout=ms]
 // parse: none, with the reason, for an address of neither form. Any thread.
 struct ConnectionUrl {
     Backend backend = Backend::Sqlite;
     QString path;      // SQLite file
     QString user, password, host, database, schema;
     int port = 5432;
+    int busyTimeoutMs = kDefaultBusyTimeoutMs;
+    int statementTimeoutMs = kDefaultStatementTimeoutMs; // PostgreSQL only
     static std::optional<ConnectionUrl> parse(const QString& url, QString* error = nullptr);
 };
+
+// Whether opening a SQLite address may create its file (only the set-up of an office does).
+enum class OpenMode { CreateFile, ExistingFile };
 
 // Logical column types. The store declares them in the DDL (SQLite: the declared type name;
 // PostgreSQL: a domain of that name) and the database layer reads them back, so the record
@@ -62,10 +74,13 @@ enum class ColumnType {
 class Database : public std::enable_shared_from_this<Database> {
 public:
     // Connects to the database at the address (see ConnectionUrl). SQLite connections run in
-    // write-ahead-log mode and wait up to 5 s for another writer. Null with the reason when the
-    // address is bad, the driver is missing or the database cannot be opened. The connection
-    // closes (rolling back an open transaction) when the last pointer to it goes.
-    static std::shared_ptr<Database> open(const QString& url, QString* error = nullptr);
+    // write-ahead-log mode and wait up to the busy timeout (30 s unless the address says
+    // otherwise) for another writer; with ExistingFile a missing SQLite file is refused rather
+    // than made. PostgreSQL connections run with standard_conforming_strings on. Null with the
+    // reason when the address is bad, the driver is missing or the database cannot be opened.
+    // The connection closes (rolling back an open transaction) when the last pointer to it goes.
+    static std::shared_ptr<Database> open(const QString& url, QString* error = nullptr,
+                                          OpenMode mode = OpenMode::CreateFile);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -95,11 +110,23 @@ public:
     QVariant scalar(const QString& statement, const QVariantList& params = {},
                     QString* error = nullptr);
 
-    // False when the database refuses; one transaction at a time per connection.
+    // False when the database refuses; one transaction at a time per connection. On SQLite a
+    // transaction takes the write lock when it begins (BEGIN IMMEDIATE), so that its first write
+    // never finds the database changed under a read and fails without waiting.
     bool transaction();
     bool commit();
     bool rollback();
     bool inTransaction() const;
+    // Why the last transaction(), commit() or rollback() failed.
+    QString lastError() const;
+
+    // A statement of this connection prepared elsewhere (preparedStatement), run under the
+    // connection's time limit; false with the reason.
+    bool execPrepared(QSqlQuery& query, QString* error = nullptr);
+
+    // A text as an SQL literal, escaped by the connection's own driver. Every PostgreSQL
+    // connection runs with standard_conforming_strings on, whatever the server or role says.
+    QString quote(const QString& text) const;
 
     // Declared types, read from the database and cached; names compared without case. Unknown
     // (or empty) for a table or column that does not exist.
@@ -132,6 +159,8 @@ public:
     ~Transaction();
     bool ok() const { return m_ok; }
     bool commit();
+    // Why it could not begin or commit.
+    QString error() const { return m_db.lastError(); }
 
 private:
     Database& m_db;
