@@ -1,0 +1,174 @@
+#pragma once
+
+#include "SqlDialect.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+
+class QSqlQuery;
+
+// The office database as the component and its host reach it: a connection, its SQL adapter and
+// its recordsets. A host that implements HostServices itself opens its connections here and
+// hands them over.
+//
+// Threads: a connection (and every Recordset and Reader read from it) belongs to the thread that
+// opened it, as Qt Sql's connections do; open one per thread. Nothing here shows a window or a
+// message box; failures return false, a null pointer or a closed set, with the database's reason
+// in *error when error is not null.
+namespace tzsndmsg::db {
+
+class Recordset;
+class Reader;
+
+enum class Backend { Sqlite, Postgres };
+
+// How long a statement waits for another workstation's write (SQLite's busy wait, PostgreSQL's
+// lock wait) before it fails with "the database is busy", and how long a PostgreSQL statement
+// may run before the server, or failing that this side, ends it.
+constexpr int kDefaultBusyTimeoutMs = 30000;
+constexpr int kDefaultStatementTimeoutMs = 60000;
+
+// sqlite:///abs/path.db[?busy_timeout=ms]  or
+// postgresql://user[:password]@host:port/dbname[?schema=name&busy_timeout=ms&statement_timeout=ms]
+// parse: none, with the reason, for an address of neither form. Any thread.
+struct ConnectionUrl {
+    Backend backend = Backend::Sqlite;
+    QString path;      // SQLite file
+    QString user, password, host, database, schema;
+    int port = 5432;
+    int busyTimeoutMs = kDefaultBusyTimeoutMs;
+    int statementTimeoutMs = kDefaultStatementTimeoutMs; // PostgreSQL only
+    static std::optional<ConnectionUrl> parse(const QString& url, QString* error = nullptr);
+};
+
+// Whether opening a SQLite address may create its file (only the set-up of an office does).
+enum class OpenMode { CreateFile, ExistingFile };
+
+// Logical column types. The store declares them in the DDL (SQLite: the declared type name;
+// PostgreSQL: a domain of that name) and the database layer reads them back, so the record
+// writer converts by the column's declared type and readers know a date held as text.
+enum class ColumnType {
+    Unknown,
+    Integer,     // 32-bit
+    SmallInt,
+    BigInt,
+    Double,
+    Numeric,
+    Boolean,
+    Text,        // short text
+    LongText,    // memo
+    DateText,    // a date kept as text: ISO yyyy-MM-dd when it is a date, else as given
+    TimeText,    // a time kept as text: ISO HH:mm:ss when it is a time, else as given
+    DateTime,    // a date and time: ISO yyyy-MM-dd HH:mm:ss
+    Binary,
+};
+
+// One open connection. Statements given to it are already in its dialect (the services'
+// adapter has run); values always travel as bound parameters.
+class Database : public std::enable_shared_from_this<Database> {
+public:
+    // Connects to the database at the address (see ConnectionUrl). SQLite connections run in
+    // write-ahead-log mode and wait up to the busy timeout (30 s unless the address says
+    // otherwise) for another writer; with ExistingFile a missing SQLite file is refused rather
+    // than made. PostgreSQL connections run with standard_conforming_strings on. Null with the
+    // reason when the address is bad, the driver is missing or the database cannot be opened.
+    // The connection closes (rolling back an open transaction) when the last pointer to it goes.
+    static std::shared_ptr<Database> open(const QString& url, QString* error = nullptr,
+                                          OpenMode mode = OpenMode::CreateFile);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    Backend backend() const;
+    const SqlDialect& dialect() const;
+    QString url() const;
+    QSqlDatabase handle() const;
+    bool isOpen() const;
+
+    // A statement that returns no rows, with its values bound to the "?" in it. False with the
+    // reason when the database rejects it. rowsAffected may be null.
+    bool exec(const QString& statement, QString* error = nullptr, int* rowsAffected = nullptr);
+    bool exec(const QString& statement, const QVariantList& params, QString* error = nullptr,
+              int* rowsAffected = nullptr);
+    // Several statements of a script, separated by ";" at line ends; all or nothing.
+    bool execScript(const QStringList& statements, QString* error = nullptr);
+
+    // The rows of a statement, values bound to its "?": a client-side static recordset (every
+    // row read at once) or a forward-only reader. Closed or invalid, with the reason, when the
+    // database rejects the statement.
+    Recordset query(const QString& statement, QString* error = nullptr);
+    Recordset query(const QString& statement, const QVariantList& params, QString* error = nullptr);
+    Reader read(const QString& statement, QString* error = nullptr);
+    Reader read(const QString& statement, const QVariantList& params, QString* error = nullptr);
+    // First column of the first row, or an invalid QVariant.
+    QVariant scalar(const QString& statement, const QVariantList& params = {},
+                    QString* error = nullptr);
+
+    // False when the database refuses; one transaction at a time per connection. On SQLite a
+    // transaction takes the write lock when it begins (BEGIN IMMEDIATE), so that its first write
+    // never finds the database changed under a read and fails without waiting.
+    bool transaction();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const;
+    // Why the last transaction(), commit() or rollback() failed.
+    QString lastError() const;
+
+    // A statement of this connection prepared elsewhere (preparedStatement), run under the
+    // connection's time limit; false with the reason.
+    bool execPrepared(QSqlQuery& query, QString* error = nullptr);
+
+    // A text as an SQL literal, escaped by the connection's own driver. Every PostgreSQL
+    // connection runs with standard_conforming_strings on, whatever the server or role says.
+    QString quote(const QString& text) const;
+
+    // Declared types, read from the database and cached; names compared without case. Unknown
+    // (or empty) for a table or column that does not exist.
+    ColumnType columnType(const QString& table, const QString& column);
+    // The declared type of a column name anywhere in the schema (names carry table prefixes).
+    ColumnType columnTypeByName(const QString& column);
+    QStringList columns(const QString& table);
+    bool hasTable(const QString& table);
+    void forgetSchema(); // after DDL
+    // Grows each time the schema is forgotten: what was derived from it is stale then.
+    quint64 schemaGeneration() const;
+
+    // The database layer's own: a statement prepared once and kept for the life of the
+    // connection (dropped with the schema), so that the record writer's inserts and updates run
+    // again without being parsed again. Null with a reason when it cannot be prepared. Callers
+    // finish() it after each run.
+    QSqlQuery* preparedStatement(const QString& statement, QString* error = nullptr);
+
+private:
+    Database();
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// A transaction for the life of a scope: rolls back unless committed. ok() is false when the
+// database refused to begin one.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    bool ok() const { return m_ok; }
+    bool commit();
+    // Why it could not begin or commit.
+    QString error() const { return m_db.lastError(); }
+
+private:
+    Database& m_db;
+    bool m_ok = false;
+    bool m_done = false;
+};
+
+// ADO-style data-type codes, as the null-safe readers use them.
+int adoTypeCode(ColumnType type);
+
+} // namespace tzsndmsg::db
