@@ -36,6 +36,9 @@ constexpr int kDefaultStatementTimeoutMs = 60000;
 
 // sqlite:///abs/path.db[?busy_timeout=ms]  or
 // postgresql://user[:password]@host:port/dbname[?schema=name&busy_timeout=ms&statement_timeout=ms]
+//   with libpq's TLS settings passed through: sslmode (disable, allow, prefer, require, verify-ca,
+//   verify-full), sslrootcert, sslcert, sslkey, sslcrl (files). Unset ones are libpq's own
+//   (PGSSLMODE and the other PGSSL variables, then its defaults).
 // parse: none, with the reason, for an address of neither form. Any thread.
 struct ConnectionUrl {
     Backend backend = Backend::Sqlite;
@@ -44,7 +47,12 @@ struct ConnectionUrl {
     int port = 5432;
     int busyTimeoutMs = kDefaultBusyTimeoutMs;
     int statementTimeoutMs = kDefaultStatementTimeoutMs; // PostgreSQL only
+    QString sslMode, sslRootCert, sslCert, sslKey, sslCrl; // PostgreSQL only; empty: unset
     static std::optional<ConnectionUrl> parse(const QString& url, QString* error = nullptr);
+    // The TLS settings as libpq connection parameters ("sslmode='verify-full' ..."), or empty.
+    QString tlsParameters() const;
+    // The mode libpq uses: the address's, else PGSSLMODE, else "prefer".
+    QString effectiveSslMode() const;
 };
 
 // Whether opening a SQLite address may create its file (only the set-up of an office does).
