@@ -12,17 +12,14 @@ TEST(ConnectionUrl, ParsesBothFormsAndRefusesOthers)
     auto sqlite = ConnectionUrl::parse("sqlite:///tmp/office%20one.db");
     ASSERT_TRUE(sqlite);
     EXPECT_EQ(sqlite->backend, Backend::Sqlite);
-    EXPECT_EQ(sqlite->path, QStringLiteral("/tmp/office one.db"));
+    EXPECT_EQ(sqlite->path, "/tmp/office one.db");
 
     auto pg = ConnectionUrl::parse("postgresql://anna:s%40cret@db.local:6543/office?schema=t_1");
     ASSERT_TRUE(pg);
     EXPECT_EQ(pg->backend, Backend::Postgres);
-    EXPECT_EQ(pg->user, QStringLiteral("anna"));
-    EXPECT_EQ(pg->password, QStringLiteral("s@cret"));
-    EXPECT_EQ(pg->host, QStringLiteral("db.local"));
+    EXPECT_EQ(QStringList({pg->user, pg->password, pg->host, pg->database, pg->schema}),
+              QStringList({"anna", "s@cret", "db.local", "office", "t_1"}));
     EXPECT_EQ(pg->port, 6543);
-    EXPECT_EQ(pg->database, QStringLiteral("office"));
-    EXPECT_EQ(pg->schema, QStringLiteral("t_1"));
     EXPECT_EQ(ConnectionUrl::parse("postgresql://u@h/db")->port, 5432);
     EXPECT_EQ(pg->libpqParameters(), QString());
 
@@ -34,7 +31,7 @@ TEST(ConnectionUrl, ParsesBothFormsAndRefusesOthers)
     EXPECT_EQ(tls->libpqParameters(),
               QStringLiteral("sslmode='verify-full' sslrootcert='/etc/o\\'ffice/ca.crt' "
                              "sslcert='/k/desk.crt' sslkey='/k/desk.key' sslcrl='/k/crl.pem'"));
-    EXPECT_EQ(tls->effectiveSslMode(), QStringLiteral("verify-full"));
+    EXPECT_EQ(tls->effectiveSslMode(), "verify-full");
 
     // A server and its standby: libpq tries each and keeps the one that takes writes.
     auto pair = ConnectionUrl::parse(
@@ -42,12 +39,10 @@ TEST(ConnectionUrl, ParsesBothFormsAndRefusesOthers)
     ASSERT_TRUE(pair);
     EXPECT_EQ(pair->hosts, QStringList({"alpha", "::1", "beta.local"}));
     EXPECT_EQ(pair->ports, QList<int>({5433, 5432, 5432}));
-    EXPECT_EQ(pair->host, QStringLiteral("alpha"));
-    EXPECT_EQ(pair->user, QStringLiteral("clinic"));
-    EXPECT_EQ(pair->database, QStringLiteral("office"));
-    EXPECT_EQ(pair->hostList(), QStringLiteral("alpha,::1,beta.local"));
-    EXPECT_EQ(pair->libpqParameters(),
-              QStringLiteral("port='5433,5432,5432' target_session_attrs='read-write'"));
+    EXPECT_EQ(QStringList({pair->host, pair->user, pair->database}),
+              QStringList({"alpha", "clinic", "office"}));
+    EXPECT_EQ(pair->hostList(), "alpha,::1,beta.local");
+    EXPECT_EQ(pair->libpqParameters(), "port='5433,5432,5432' target_session_attrs='read-write'");
 
     for (const char* bad :
          {"", "office.db", "sqlite://relative.db", "mysql://u@h/db", "postgresql://u@h:5432/",
@@ -56,10 +51,10 @@ TEST(ConnectionUrl, ParsesBothFormsAndRefusesOthers)
           "sqlite:///tmp/x.db?sslmode=require", "postgresql://u@a,,b/db", "postgresql://u@a,x@b/db",
           "postgresql://u@a,b/db?target_session_attrs=writable"}) {
         QString error;
-        EXPECT_FALSE(ConnectionUrl::parse(QString::fromLatin1(bad), &error)) << bad;
+        EXPECT_FALSE(ConnectionUrl::parse(bad, &error)) << bad;
         EXPECT_FALSE(error.isEmpty()) << bad;
         EXPECT_FALSE(error.contains(u'\n')) << bad;
-        EXPECT_EQ(Database::open(QString::fromLatin1(bad)), nullptr) << bad;
+        EXPECT_EQ(Database::open(bad), nullptr) << bad;
     }
 }
 
@@ -69,7 +64,7 @@ TEST(DatabaseOpen, UnreachableDatabasesGiveAnErrorAndNoConnection)
     for (const char* url :
          {"sqlite:///no/such/folder/x.db", "postgresql://postgres@127.0.0.1:1/postgres"}) {
         QString error;
-        EXPECT_EQ(Database::open(QString::fromLatin1(url), &error), nullptr) << url;
+        EXPECT_EQ(Database::open(url, &error), nullptr) << url;
         EXPECT_FALSE(error.isEmpty()) << url;
     }
     EXPECT_EQ(QSqlDatabase::connectionNames(), before);
@@ -104,7 +99,7 @@ TEST_P(DatabaseTest, DeclaredTypesAreReadBackFromTheSchema)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.column);
-        const ColumnType type = m_db->columnType("typtable", QString::fromLatin1(c.column));
+        const ColumnType type = m_db->columnType("typtable", c.column);
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(tzsndmsg::db::adoTypeCode(type), c.code);
     }
@@ -153,11 +148,9 @@ TEST_P(DatabaseTest, StatementsWithAndWithoutBoundValues)
     run("CREATE TABLE T (x INTEGER, s VARCHAR(50))");
     // Without values nothing is taken for a placeholder, even inside a literal.
     run("INSERT INTO T VALUES (1, 'what? :name')");
-    run("INSERT INTO T VALUES (?, ?)", {2, QStringLiteral("O'Brien ?")});
-    EXPECT_EQ(m_db->scalar("SELECT s FROM T WHERE x = 1").toString(),
-              QStringLiteral("what? :name"));
-    EXPECT_EQ(m_db->scalar("SELECT s FROM T WHERE x = ?", {2}).toString(),
-              QStringLiteral("O'Brien ?"));
+    run("INSERT INTO T VALUES (?, ?)", {2, "O'Brien ?"});
+    EXPECT_EQ(m_db->scalar("SELECT s FROM T WHERE x = 1").toString(), "what? :name");
+    EXPECT_EQ(m_db->scalar("SELECT s FROM T WHERE x = ?", {2}).toString(), "O'Brien ?");
     EXPECT_FALSE(m_db->scalar("SELECT s FROM T WHERE x = 3").isValid());
     int affected = 0;
     QString error;
@@ -191,18 +184,18 @@ TZ_DB_BACKENDS(DatabaseTest);
 TEST(DatabaseDamage, RowsThatStopAtADamagedPageAreAnErrorNamedAsDamage)
 {
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/damaged.db");
-    const QString url = QStringLiteral("sqlite://") + path;
+    const QString path = dir.path() + "/damaged.db";
+    const QString url = "sqlite://" + path;
     {
         auto db = Database::open(url);
         ASSERT_TRUE(db);
-        ASSERT_TRUE(db->exec(QStringLiteral("CREATE TABLE T (id INTEGER PRIMARY KEY, v TEXT)")));
+        ASSERT_TRUE(db->exec("CREATE TABLE T (id INTEGER PRIMARY KEY, v TEXT)"));
         ASSERT_TRUE(db->transaction());
         for (int i = 0; i < 500; ++i)
-            ASSERT_TRUE(db->exec(QStringLiteral("INSERT INTO T (v) VALUES (?)"),
-                                 {QString(100, QChar(u'a' + i % 26))}));
+            ASSERT_TRUE(
+                db->exec("INSERT INTO T (v) VALUES (?)", {QString(100, QChar(u'a' + i % 26))}));
         ASSERT_TRUE(db->commit());
-        ASSERT_TRUE(db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+        ASSERT_TRUE(db->exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     // The last leaf page of the table: the first rows read well, then the damage.
     qint64 leaf = 0, pageSize = 0;
@@ -211,7 +204,7 @@ TEST(DatabaseDamage, RowsThatStopAtADamagedPageAreAnErrorNamedAsDamage)
         leaf = db->scalar(QStringLiteral("SELECT max(pageno) FROM dbstat WHERE name = 'T' AND "
                                          "pagetype = 'leaf'"))
                    .toLongLong();
-        pageSize = db->scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        pageSize = db->scalar("PRAGMA page_size").toLongLong();
     }
     ASSERT_GT(leaf, 2);
     {
@@ -223,10 +216,10 @@ TEST(DatabaseDamage, RowsThatStopAtADamagedPageAreAnErrorNamedAsDamage)
     auto db = Database::open(url);
     ASSERT_TRUE(db);
     QString error;
-    const Recordset rows = db->query(QStringLiteral("SELECT id, v FROM T ORDER BY id"), &error);
+    const Recordset rows = db->query("SELECT id, v FROM T ORDER BY id", &error);
     EXPECT_FALSE(rows.isOpen());
     EXPECT_TRUE(isDamageText(error)) << error.toStdString();
-    EXPECT_TRUE(error.contains(QLatin1String("run tzsndmsg check"))) << error.toStdString();
+    EXPECT_TRUE(error.contains("run tzsndmsg check")) << error.toStdString();
 }
 
 } // namespace
